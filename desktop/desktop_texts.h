@@ -3,10 +3,11 @@
 /*! \file
  * \brief Texts of the desktop helpers, each written once.
  */
-#include <QString>
+#include "model/text.h"
 
 namespace obr::desktop::txt {
 
-inline const QString unknownFailure = QStringLiteral("Расчет прерван непредвиденной ошибкой");
+inline constexpr Text unknownFailure{
+    "obr::desktop", QT_TRANSLATE_NOOP("obr::desktop", "Расчет прерван непредвиденной ошибкой")};
 
 }   // namespace obr::desktop::txt
